@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pellora {
 
@@ -33,10 +35,16 @@ const std::vector<uint32_t>& TEntrySorter::RanksOf(int column) {
 }
 
 void TEntrySorter::Sort(std::vector<uint32_t>& order, int column, bool descending) {
+  // Each row's key is taken once, beside its position: the sort then runs over one small array
+  // and never reaches into the rows, which at a million rows no cache holds.
   auto sortBy = [&](auto key) {
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return descending ? key(b) < key(a) : key(a) < key(b);
+    using TKeyed = std::pair<decltype(key(0u)), uint32_t>;
+    std::vector<TKeyed> keyed(order.size());
+    for (size_t i = 0; i < order.size(); ++i) keyed[i] = {key(order[i]), order[i]};
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const TKeyed& a, const TKeyed& b) {
+      return descending ? b.first < a.first : a.first < b.first;
     });
+    for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].second;
   };
   auto entry = [&](uint32_t row) -> const TMessageEntry& { return FEntries[row]; };
   switch (column) {

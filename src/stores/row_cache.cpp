@@ -8,11 +8,15 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <bit>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <unordered_map>
+#include <mutex>
+#include <thread>
 
 namespace pellora {
 namespace {
@@ -52,15 +56,59 @@ constexpr TSharedText TEMLHeader::*HeaderTexts[] = {
     &TEMLHeader::MessageID,  &TEMLHeader::InReplyTo,  &TEMLHeader::References,
     &TEMLHeader::ContentType, &TEMLHeader::ContentDisposition, &TEMLHeader::DocumentID};
 constexpr size_t TextsPerRow = std::size(HeaderTexts) + 1;
+const TSharedText& RowText(const TMessageEntry& entry, size_t field) {
+  return field == 0 ? entry.*EntryText : entry.Header.*HeaderTexts[field - 1];
+}
 // The least bytes a row takes: its five numbers, the fingerprint, the date, its priority, flags
 // and ends, its texts.
 constexpr size_t MinRowBytes = 5 + 4 + 8 + 3 + TextsPerRow;
 
 // --- Writing ------------------------------------------------------------------------------
 
+// Packs bytes as they come: zstd's own threads pack a big payload while the rest is being made.
+class TPacker {
+public:
+  explicit TPacker(bool big) : FContext(ZSTD_createCCtx(), ZSTD_freeCCtx) {
+    if (!FContext) return;
+    ZSTD_CCtx_setParameter(FContext.get(), ZSTD_c_compressionLevel, 1);
+    ZSTD_CCtx_setParameter(FContext.get(), ZSTD_c_checksumFlag, 1);
+    // Refused where unsupported; a small payload takes no time alone.
+    if (big) ZSTD_CCtx_setParameter(FContext.get(), ZSTD_c_nbWorkers, 2);
+  }
+  // The next bytes; with last, the end of the payload.
+  bool Add(std::string_view bytes, bool last) {
+    if (!FContext) return false;
+    ZSTD_inBuffer input{bytes.data(), bytes.size(), 0};
+    const ZSTD_EndDirective end = last ? ZSTD_e_end : ZSTD_e_continue;
+    for (;;) {
+      if (Packed.size() - FPackedSize < ZSTD_CStreamOutSize())
+        Packed.resize(std::max(Packed.size() * 2, FPackedSize + ZSTD_CStreamOutSize()));
+      ZSTD_outBuffer output{Packed.data(), Packed.size(), FPackedSize};
+      const size_t left = ZSTD_compressStream2(FContext.get(), &output, &input, end);
+      FPackedSize = output.pos;
+      if (ZSTD_isError(left)) return false;
+      if (last ? left == 0 : input.pos == input.size) break;
+    }
+    RawSize += bytes.size();
+    if (last) Packed.resize(FPackedSize);
+    return true;
+  }
+  uint64_t RawSize = 0;
+  std::string Packed; // whole once the last bytes are added
+
+private:
+  std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> FContext;
+  size_t FPackedSize = 0;
+};
+
+// Payloads above this many bytes are packed by two threads.
+constexpr size_t BigPayload = 4 << 20;
+
 class TWriter {
 public:
+  TWriter(TPacker* packer = nullptr) : FPacker(packer) {}
   std::string Bytes;
+  bool Ok = true; // false when the packer failed
   void U8(uint8_t v) { Bytes += static_cast<char>(v); }
   void Fixed(uint64_t v, int size) {
     for (int i = 0; i < size; ++i) Bytes += static_cast<char>(v >> (8 * i));
@@ -77,14 +125,171 @@ public:
     Var(text.size());
     Bytes += text;
   }
+  // Between items: hands what is made so far to the packer, if any, now and then.
+  void Spill() {
+    if (!FPacker || Bytes.size() < (1 << 20)) return;
+    Ok = Ok && FPacker->Add(Bytes, false);
+    Bytes.clear();
+  }
+
+private:
+  TPacker* FPacker;
+};
+
+// Numbers distinct texts from 1 in the order they come: an open-addressed table of numbers
+// with their hashes' low halves. A million rows' texts overflow every cache, so each lookup is
+// a miss: the caller hashes a batch first and prefetches the slots, to wait for them together.
+class TTextNumbers {
+public:
+  explicit TTextNumbers(size_t expected) { Rehash(std::bit_ceil(std::max<size_t>(expected * 2, 64))); }
+  static uint32_t Hash(std::string_view text) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
+  }
+  void Prefetch(uint32_t hash) const { __builtin_prefetch(&FSlots[hash & FMask]); }
+  uint32_t Number(std::string_view text, uint32_t hash) {
+    for (size_t at = hash & FMask;; at = (at + 1) & FMask) {
+      TSlot& slot = FSlots[at];
+      if (slot.Number == 0) {
+        FTexts.push_back(text);
+        slot = {hash, static_cast<uint32_t>(FTexts.size())};
+        if (FTexts.size() * 2 > FSlots.size()) Rehash(FSlots.size() * 2);
+        return static_cast<uint32_t>(FTexts.size());
+      }
+      if (slot.Hash == hash && FTexts[slot.Number - 1] == text) return slot.Number;
+    }
+  }
+  const std::vector<std::string_view>& Texts() const { return FTexts; }
+
+private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    uint32_t Number = 0; // 0: empty
+  };
+  void Rehash(size_t size) {
+    std::vector<TSlot> old(size);
+    old.swap(FSlots);
+    FMask = size - 1;
+    for (const TSlot& slot : old) {
+      if (slot.Number == 0) continue;
+      size_t at = slot.Hash & FMask;
+      while (FSlots[at].Number != 0) at = (at + 1) & FMask;
+      FSlots[at] = slot;
+    }
+  }
+  std::vector<TSlot> FSlots;
+  size_t FMask = 0;
+  std::vector<std::string_view> FTexts;
 };
 
 // --- Reading ------------------------------------------------------------------------------
 
+// The payload, unpacked on a thread of its own while its reader reads the bytes unpacked so far.
+// A size the packed bytes can plausibly give is believed at once (room is taken uninitialised,
+// so pages never written are never touched); a larger one is grown to as the bytes come, all
+// before any is read, so that a damaged size never allocates much more than the data gives.
+class TUnpacking {
+public:
+  TUnpacking(std::string_view packed, uint64_t rawSize)
+      : FPacked(packed), FRawSize(rawSize),
+        FRoom(std::min(rawSize, std::max<uint64_t>(packed.size() * 64, Chunk))),
+        FBytes(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(FRoom))) {
+    if (FRoom == FRawSize && FRawSize > Chunk)
+      FThread = std::thread([this] { Run(); });
+    else
+      Run();
+  }
+  ~TUnpacking() {
+    {
+      const std::lock_guard lock(FLock);
+      FStop = true;
+    }
+    if (FThread.joinable()) FThread.join();
+  }
+  const char* Data() const { return FBytes.get(); }
+  // Waits until size bytes are unpacked or the unpacking ended; the bytes unpacked then.
+  size_t WaitFor(size_t size) {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FProduced >= size || FState != sRunning; });
+    return FProduced;
+  }
+  // Whether it is known already that the payload is damaged (the room may then be short of it).
+  bool Failed() {
+    const std::lock_guard lock(FLock);
+    return FState == sFailed;
+  }
+  // Waits for the end: true when the payload came whole, exactly its size, its checksum right.
+  bool Whole() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FState != sRunning; });
+    return FState == sWhole;
+  }
+
+private:
+  static constexpr size_t Chunk = 1 << 20; // the bytes unpacked between two reports
+  enum TState { sRunning, sWhole, sFailed };
+
+  void Run() {
+    const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(),
+                                                                     ZSTD_freeDCtx);
+    ZSTD_inBuffer input{FPacked.data(), FPacked.size(), 0};
+    size_t produced = 0;
+    bool whole = false;
+    while (context) {
+      if (produced == FRoom && FRoom < FRawSize) { // never on a thread: the room is all there
+        FRoom = std::min(FRawSize, FRoom * 2);
+        auto grown = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(FRoom));
+        std::memcpy(grown.get(), FBytes.get(), produced);
+        FBytes = std::move(grown);
+      }
+      ZSTD_outBuffer output{FBytes.get(), static_cast<size_t>(std::min<uint64_t>(FRoom, produced + Chunk)),
+                            produced};
+      const size_t consumed = input.pos;
+      const size_t result = ZSTD_decompressStream(context.get(), &output, &input);
+      if (ZSTD_isError(result)) break;
+      if (result == 0) { // the frame ended, its checksum checked
+        produced = output.pos;
+        // One whole frame, all of the payload, exactly the bytes said.
+        whole = produced == FRawSize && input.pos == input.size;
+        break;
+      }
+      // Cut short, or more than the size said.
+      if (output.pos == produced && input.pos == consumed) break;
+      produced = output.pos;
+      {
+        const std::lock_guard lock(FLock);
+        FProduced = produced;
+        if (FStop) break;
+      }
+      FChanged.notify_all();
+    }
+    {
+      const std::lock_guard lock(FLock);
+      FProduced = whole ? produced : 0; // nothing of a damaged payload is read further
+      FState = whole ? sWhole : sFailed;
+    }
+    FChanged.notify_all();
+  }
+
+  const std::string_view FPacked;
+  const uint64_t FRawSize;
+  uint64_t FRoom;
+  std::unique_ptr<char[]> FBytes;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  size_t FProduced = 0;
+  TState FState = sRunning;
+  bool FStop = false;
+  std::thread FThread;
+};
+
 // Bytes read front to back; any read past the end fails the reader, and so the cache.
 class TReader {
 public:
-  explicit TReader(std::string_view bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
+  explicit TReader(std::string_view bytes)
+      : FBegin(bytes.data()), FAt(FBegin), FReady(FBegin + bytes.size()), FEnd(FReady) {}
+  // Bytes still being unpacked: what is read is waited for.
+  TReader(TUnpacking& source, uint64_t size)
+      : FBegin(source.Data()), FAt(FBegin), FReady(FBegin), FEnd(FBegin + size), FSource(&source) {}
   bool Ok() const { return FOk; }
   size_t Left() const { return static_cast<size_t>(FEnd - FAt); }
   uint8_t U8() {
@@ -130,13 +335,22 @@ public:
 
 private:
   bool Need(uint64_t size) {
-    if (FOk && size <= Left()) return true;
+    if (FOk && size <= Left() && (size <= static_cast<size_t>(FReady - FAt) || Await(size)))
+      return true;
     FOk = false;
     FAt = FEnd;
     return false;
   }
+  bool Await(uint64_t size) {
+    if (!FSource) return false;
+    FReady = FBegin + FSource->WaitFor(static_cast<size_t>(FAt - FBegin + size));
+    return size <= static_cast<size_t>(FReady - FAt);
+  }
+  const char* FBegin;
   const char* FAt;
-  const char* FEnd;
+  const char* FReady; // the end of the bytes there are so far
+  const char* FEnd;   // the end of all the bytes
+  TUnpacking* FSource = nullptr;
   bool FOk = true;
 };
 
@@ -182,32 +396,6 @@ bool ReadHead(std::string_view bytes, THead& head) {
   if (!in.Ok() || in.Left() != head.PackedSize) return false;
   head.Packed = in.Bytes(head.PackedSize);
   return in.Ok();
-}
-
-bool Unpack(std::string_view packed, uint64_t rawSize, std::string& raw) {
-  const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(),
-                                                                   ZSTD_freeDCtx);
-  if (!context) return false;
-  // Grown as the bytes come: a damaged size never allocates more than the data gives.
-  ZSTD_inBuffer input{packed.data(), packed.size(), 0};
-  size_t produced = 0;
-  for (;;) {
-    if (produced == raw.size() && raw.size() < rawSize)
-      raw.resize(static_cast<size_t>(std::min<uint64_t>(rawSize, std::max<uint64_t>(raw.size() * 2, 1 << 20))));
-    ZSTD_outBuffer output{raw.data(), raw.size(), produced};
-    const size_t consumed = input.pos;
-    const size_t result = ZSTD_decompressStream(context.get(), &output, &input);
-    if (ZSTD_isError(result)) return false;
-    if (result == 0) { // the frame ended, its checksum checked
-      produced = output.pos;
-      break;
-    }
-    // Cut short, or more than the size said.
-    if (output.pos == produced && input.pos == consumed) return false;
-    produced = output.pos;
-  }
-  // One whole frame, all of the payload, exactly the bytes said.
-  return produced == rawSize && input.pos == input.size;
 }
 
 } // namespace
@@ -266,12 +454,10 @@ TRowCacheKey RowCacheKeyOf(const TFileStream& file, const std::string& path,
   return key;
 }
 
-std::string EncodeRowCache(const TRowCacheFacts& facts, const std::vector<TMessageEntry>& rows) {
-  return PackRowCache(facts.Key, RowCachePayload(facts, rows));
-}
+namespace {
 
-std::string RowCachePayload(const TRowCacheFacts& cache, const std::vector<TMessageEntry>& rows) {
-  TWriter payload;
+void WritePayload(TWriter& payload, const TRowCacheFacts& cache,
+                  const std::vector<TMessageEntry>& rows) {
   payload.Var(cache.Facts.size());
   for (int64_t fact : cache.Facts) payload.Signed(fact);
   payload.Var(cache.Notes.size());
@@ -281,24 +467,43 @@ std::string RowCachePayload(const TRowCacheFacts& cache, const std::vector<TMess
     payload.Text(note.Reason);
     payload.Signed(note.Number);
   }
-  // Every text once, numbered from 1 in the order the rows name them (0: the empty text).
-  std::unordered_map<std::string_view, uint32_t> numbers;
-  numbers.reserve(rows.size() * 2); // most rows bring a subject and an id of their own
-  std::vector<std::string_view> texts;
-  std::vector<uint32_t> rowTexts;
-  rowTexts.reserve(rows.size() * TextsPerRow);
-  auto number = [&](const TSharedText& text) {
-    if (text.empty()) return rowTexts.push_back(0);
-    const auto [at, added] = numbers.try_emplace(text.view(), static_cast<uint32_t>(texts.size() + 1));
-    if (added) texts.push_back(text.view());
-    rowTexts.push_back(at->second);
-  };
-  for (const TMessageEntry& entry : rows) {
-    number(entry.*EntryText);
-    for (auto field : HeaderTexts) number(entry.Header.*field);
+  // Every text once, numbered from 1 in the order the rows name them (0: the empty text). A
+  // text that shares its storage with the row before's has that row's number without a lookup.
+  TTextNumbers numbers(rows.size() * 2); // most rows bring a subject and an id of their own
+  std::vector<uint32_t> rowTexts(rows.size() * TextsPerRow);
+  constexpr size_t Batch = 32; // rows hashed ahead of their lookups
+  std::vector<uint32_t> hashes(Batch * TextsPerRow);
+  for (size_t first = 0; first < rows.size(); first += Batch) {
+    const size_t last = std::min(rows.size(), first + Batch);
+    for (size_t row = first; row < last; ++row) {
+      for (size_t field = 0; field < TextsPerRow; ++field) {
+        const TSharedText& text = RowText(rows[row], field);
+        const size_t at = (row - first) * TextsPerRow + field;
+        if (text.empty() || (row > 0 && text.SharesWith(RowText(rows[row - 1], field)))) {
+          hashes[at] = 0;
+          continue;
+        }
+        hashes[at] = TTextNumbers::Hash(text.view()) | 1; // 0: no lookup
+        numbers.Prefetch(hashes[at]);
+      }
+    }
+    for (size_t row = first; row < last; ++row) {
+      for (size_t field = 0; field < TextsPerRow; ++field) {
+        const TSharedText& text = RowText(rows[row], field);
+        uint32_t& number = rowTexts[row * TextsPerRow + field];
+        if (const uint32_t hash = hashes[(row - first) * TextsPerRow + field])
+          number = numbers.Number(text.view(), hash);
+        else
+          number = text.empty() ? 0 : rowTexts[(row - 1) * TextsPerRow + field];
+      }
+    }
   }
+  const std::vector<std::string_view>& texts = numbers.Texts();
   payload.Var(texts.size());
-  for (std::string_view text : texts) payload.Text(text);
+  for (std::string_view text : texts) {
+    payload.Text(text);
+    payload.Spill();
+  }
   payload.Var(rows.size());
   // Numbers as differences from what the row before makes likely: mostly 0, one byte each.
   int64_t index = -1, line = 0, end = 0;
@@ -320,35 +525,44 @@ std::string RowCachePayload(const TRowCacheFacts& cache, const std::vector<TMess
     index = entry.Index;
     line = entry.StartLine;
     end = entry.EndOffset;
+    payload.Spill();
   }
-
-  return std::move(payload.Bytes);
 }
 
-std::string PackRowCache(const TRowCacheKey& key, std::string_view payload) {
-  const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(),
-                                                                   ZSTD_freeCCtx);
-  if (!context) return {};
-  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, 3);
-  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
-  // Two threads for a big store's rows (refused where unsupported); a small one's take no time.
-  if (payload.size() > (4 << 20)) ZSTD_CCtx_setParameter(context.get(), ZSTD_c_nbWorkers, 2);
-  std::string packed(ZSTD_compressBound(payload.size()), '\0');
-  const size_t size =
-      ZSTD_compress2(context.get(), packed.data(), packed.size(), payload.data(), payload.size());
-  if (ZSTD_isError(size)) return {};
-  packed.resize(size);
-
+std::string Packed(const TRowCacheKey& key, const TPacker& packer) {
   TWriter out;
   out.Bytes.append(Magic, sizeof Magic);
   out.Fixed(Version, 4);
   out.Text(Build);
   WriteKey(out, key);
-  out.Fixed(payload.size(), 8);
-  out.Fixed(packed.size(), 8);
+  out.Fixed(packer.RawSize, 8);
+  out.Fixed(packer.Packed.size(), 8);
   out.Fixed(Fnv(out.Bytes), 8);
-  out.Bytes += packed;
+  out.Bytes += packer.Packed;
   return std::move(out.Bytes);
+}
+
+} // namespace
+
+std::string EncodeRowCache(const TRowCacheFacts& facts, const std::vector<TMessageEntry>& rows) {
+  // Most rows take a few dozen bytes.
+  TPacker packer(rows.size() * 64 > BigPayload);
+  TWriter payload(&packer);
+  WritePayload(payload, facts, rows);
+  if (!payload.Ok || !packer.Add(payload.Bytes, true)) return {};
+  return Packed(facts.Key, packer);
+}
+
+std::string RowCachePayload(const TRowCacheFacts& facts, const std::vector<TMessageEntry>& rows) {
+  TWriter payload;
+  WritePayload(payload, facts, rows);
+  return std::move(payload.Bytes);
+}
+
+std::string PackRowCache(const TRowCacheKey& key, std::string_view payload) {
+  TPacker packer(payload.size() > BigPayload);
+  if (!packer.Add(payload, true)) return {};
+  return Packed(key, packer);
 }
 
 bool DecodeRowCacheKey(std::string_view bytes, TRowCacheKey& key) {
@@ -360,10 +574,12 @@ bool DecodeRowCacheKey(std::string_view bytes, TRowCacheKey& key) {
 
 bool DecodeRowCache(std::string_view bytes, TRowCache& cache) {
   THead head;
-  std::string raw;
-  if (!ReadHead(bytes, head) || !Unpack(head.Packed, head.RawSize, raw)) return false;
+  if (!ReadHead(bytes, head)) return false;
+  // Read as it is unpacked.
+  TUnpacking raw(head.Packed, head.RawSize);
+  if (raw.Failed()) return false;
   cache.Key = std::move(head.Key);
-  TReader in(raw);
+  TReader in(raw, head.RawSize);
   const uint64_t facts = in.Count(1);
   if (facts > MaxFacts) return false;
   cache.Facts.resize(facts);
@@ -418,7 +634,7 @@ bool DecodeRowCache(std::string_view bytes, TRowCache& cache) {
     line = entry.StartLine;
     end = entry.EndOffset;
   }
-  return in.Ok() && in.Left() == 0;
+  return in.Ok() && in.Left() == 0 && raw.Whole();
 }
 
 bool ReadRowCacheFile(const std::string& file, std::string& bytes) {

@@ -269,6 +269,40 @@ TEST(RowCache, DamagedCacheIsIgnoredAndRewritten) {
   }
 }
 
+// A big store's cache is packed while its rows are still being written and read while it is
+// still being unpacked: the same rows, and a damaged one still falls back whole, whether the
+// damage is met before the reader reaches it or after.
+TEST(RowCache, BigStoreReadWhileUnpacked) {
+  std::string text;
+  for (int i = 0; i < 80000; ++i)
+    text += "From a@x Mon Jan  2 10:00:00 2023\nFrom: s" + std::to_string(i % 97) +
+            "@example.org\nSubject: message " + std::to_string(i) + "\nMessage-ID: <" +
+            std::to_string(i) + "@x>\n\nbody\n\n";
+  TCacheFolder cache;
+  test::TTempDir stores;
+  const std::string path = stores.Write("big", text);
+  const TLoaded want = LoadWithoutCache(path, false);
+  ASSERT_EQ(want.Rows.size(), 80000u);
+  ExpectSame(Load(path, false), want);
+  const TLoaded again = Load(path, false);
+  EXPECT_EQ(again.Source, TMailboxFileStore::rfCache);
+  ExpectSame(again, want);
+  const std::string file = RowCacheFile(path);
+  const std::string good = ReadWholeFile(file);
+  for (const double at : {0.2, 0.5, 0.99}) {
+    SCOPED_TRACE(at);
+    std::string flipped = good;
+    flipped[static_cast<size_t>(good.size() * at)] ^= 0x10;
+    for (const std::string& bytes : {flipped, good.substr(0, static_cast<size_t>(good.size() * at))}) {
+      ASSERT_EQ(unlink(file.c_str()), 0);
+      std::ofstream(file, std::ios::binary) << bytes;
+      const TLoaded damaged = Load(path, false);
+      EXPECT_EQ(damaged.Source, TMailboxFileStore::rfFile);
+      ExpectSame(damaged, want);
+    }
+  }
+}
+
 // Without a cache, in a folder that cannot hold one, the load goes on as without, saying nothing.
 TEST(RowCache, NoCacheWhereThereCannotBeOne) {
   test::TTempDir home;
