@@ -38,6 +38,18 @@ public:
   operator std::string_view() const noexcept { return view(); }
   std::string str() const { return std::string(view()); }
 
+  // For a reader that names each of many texts from many rows: copies that touch the text no
+  // more than a pointer does, all of them counted into it at once with AddHolders. Every such
+  // copy must be counted before any is destroyed.
+  TSharedText UncountedCopy() const noexcept {
+    TSharedText copy;
+    copy.FBlock = FBlock;
+    return copy;
+  }
+  void AddHolders(uint32_t count) const noexcept {
+    if (FBlock && count) FBlock->Refs.fetch_add(count, std::memory_order_relaxed);
+  }
+
   // Whether both hold the same storage.
   bool SharesWith(const TSharedText& other) const noexcept { return FBlock == other.FBlock; }
   // Makes this hold other's storage when the texts are equal.

@@ -606,11 +606,17 @@ bool DecodeRowCache(std::string_view bytes, TRowCache& cache) {
   cache.Rows.clear();
   cache.Rows.reserve(rows);
   int64_t index = -1, line = 0, end = 0;
-  auto text = [&]() -> const TSharedText& {
-    const uint64_t number = in.Var();
-    if (number < texts.size()) return texts[number];
-    in.Fail();
-    return texts[0];
+  // A million rows name a few million texts: each text is counted once for all its rows rather
+  // than written to from each of them, scattered as they are in memory.
+  std::vector<uint32_t> holders(texts.size());
+  auto text = [&]() {
+    uint64_t number = in.Var();
+    if (number >= texts.size()) {
+      in.Fail();
+      number = 0;
+    }
+    ++holders[number];
+    return texts[number].UncountedCopy();
   };
   for (uint64_t i = 0; i < rows && in.Ok(); ++i) {
     TMessageEntry& entry = cache.Rows.emplace_back();
@@ -634,6 +640,7 @@ bool DecodeRowCache(std::string_view bytes, TRowCache& cache) {
     line = entry.StartLine;
     end = entry.EndOffset;
   }
+  for (size_t i = 0; i < texts.size(); ++i) texts[i].AddHolders(holders[i]);
   return in.Ok() && in.Left() == 0 && raw.Whole();
 }
 
