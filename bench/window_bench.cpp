@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <unistd.h>
@@ -69,14 +70,16 @@ double LoadSeconds(const std::string& path, int runs, int64_t split, size_t& row
   return best;
 }
 
-// Best of runs of the load with the cache folder the environment names; the rows' source of
-// the last.
-double ReopenSeconds(const std::string& path, int runs, TMailbox& box) {
+// Best of runs of the load with the cache folder the environment names, each into a new mailbox
+// as a window opens it (the last one's rows freed outside the time); box is the last.
+double ReopenSeconds(const std::string& path, int runs, std::unique_ptr<TMailbox>& box) {
   double best = 1e300;
   for (int run = 0; run < runs; ++run) {
+    box.reset();
+    box = std::make_unique<TMailbox>();
     QElapsedTimer clock;
     clock.start();
-    if (!box.Load(path, okMailboxFile).Loaded) std::exit(1);
+    if (!box->Load(path, okMailboxFile).Loaded) std::exit(1);
     best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e9);
   }
   return best;
@@ -136,21 +139,21 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "--reopen" && argc > 3) {
     const std::string path = argv[2], cache = argv[3];
     const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
-    TMailbox box;
+    std::unique_ptr<TMailbox> box;
     setenv("PELLORA_CACHE_DIR", "", 1);
     const double cold = ReopenSeconds(path, runs, box);
-    const uint64_t memory = RowsMemory(box.Entries()); // as a load from the file shares texts
+    const uint64_t memory = RowsMemory(box->Entries()); // as a load from the file shares texts
     setenv("PELLORA_CACHE_DIR", cache.c_str(), 1);
     unlink(RowCacheFile(path).c_str());
     const double writing = ReopenSeconds(path, 1, box);
     const double warm = ReopenSeconds(path, runs, box);
-    const auto* store = dynamic_cast<const TMailboxFileStore*>(box.Store());
+    const auto* store = dynamic_cast<const TMailboxFileStore*>(box->Store());
     if (!store || store->RowSource() != TMailboxFileStore::rfCache) return 1;
     TFileStamp stamp;
     GetFileStamp(RowCacheFile(path), stamp);
     std::printf("reopen: %s, %zu rows; best of %d runs: without the cache %.3f s, from the cache "
                 "%.3f s; the load that writes it %.3f s; cache %.1f MB, rows' memory %.1f MB\n",
-                path.c_str(), box.Entries().size(), runs, cold, warm, writing, stamp.size / 1e6,
+                path.c_str(), box->Entries().size(), runs, cold, warm, writing, stamp.size / 1e6,
                 memory / 1e6);
     std::printf("figures cold_s %.3f warm_s %.3f write_s %.3f cache_b %llu memory_b %llu\n", cold,
                 warm, writing, static_cast<unsigned long long>(stamp.size),

@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <thread>
 
 namespace pellora {
 namespace {
@@ -32,22 +34,45 @@ int QtCompare(std::string_view a, std::string_view b, bool ignoreCase) {
 }
 
 // Sort keys are worked out once per text, so ranking many texts costs far less than comparing
-// them pair by pair.
+// them pair by pair. The keys are the cost (about a microsecond each): for many texts two
+// threads make and order half of them each, with a collator each, and the halves are merged.
 void QtRanks(const std::vector<std::string_view>& texts, std::vector<uint32_t>& ranks) {
-  QCollator collator{QLocale()};
-  collator.setCaseSensitivity(Qt::CaseSensitive);
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(texts.size());
-  for (std::string_view text : texts)
-    keys.push_back(collator.sortKey(AnsiToQString(text)));
+  struct THalf {
+    size_t Begin = 0;
+    std::vector<QCollatorSortKey> Keys;
+    std::vector<uint32_t> Order; // positions in texts, by key
+  };
+  auto order = [&](THalf& half, size_t end) {
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    half.Keys.reserve(end - half.Begin);
+    for (size_t i = half.Begin; i < end; ++i)
+      half.Keys.push_back(collator.sortKey(AnsiToQString(texts[i])));
+    half.Order.resize(end - half.Begin);
+    std::iota(half.Order.begin(), half.Order.end(), static_cast<uint32_t>(half.Begin));
+    std::sort(half.Order.begin(), half.Order.end(), [&](uint32_t a, uint32_t b) {
+      return half.Keys[a - half.Begin].compare(half.Keys[b - half.Begin]) < 0;
+    });
+  };
+  constexpr size_t ManyTexts = 1 << 15;
+  THalf first, second;
+  second.Begin = texts.size() > ManyTexts ? texts.size() / 2 : texts.size();
+  {
+    std::thread other;
+    if (second.Begin < texts.size()) other = std::thread(order, std::ref(second), texts.size());
+    order(first, second.Begin);
+    if (other.joinable()) other.join();
+  }
+  auto key = [&](uint32_t i) -> const QCollatorSortKey& {
+    return i < second.Begin ? first.Keys[i] : second.Keys[i - second.Begin];
+  };
   std::vector<uint32_t> byKey(texts.size());
-  std::iota(byKey.begin(), byKey.end(), 0u);
-  std::sort(byKey.begin(), byKey.end(),
-            [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+  std::merge(first.Order.begin(), first.Order.end(), second.Order.begin(), second.Order.end(),
+             byKey.begin(), [&](uint32_t a, uint32_t b) { return key(a).compare(key(b)) < 0; });
   ranks.assign(texts.size(), 0);
   uint32_t rank = 0;
   for (size_t i = 0; i < byKey.size(); ++i) {
-    if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0) ++rank;
+    if (i > 0 && key(byKey[i - 1]).compare(key(byKey[i])) != 0) ++rank;
     ranks[byKey[i]] = rank;
   }
 }

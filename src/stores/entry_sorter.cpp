@@ -1,10 +1,10 @@
 #include "stores/entry_sorter.h"
 
 #include "platform/collation.h"
+#include "stores/text_numbers.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,22 +13,33 @@ namespace pellora {
 const std::vector<uint32_t>& TEntrySorter::RanksOf(int column) {
   std::vector<uint32_t>& ranks = FRanks[column - lcFrom];
   if (ranks.size() == FEntries.size()) return ranks;
-  // Lists repeat their senders and subjects: only distinct texts are collated.
-  std::unordered_map<std::string_view, uint32_t> ids;
-  std::vector<std::string_view> texts;
-  ids.reserve(FEntries.size());
+  // Lists repeat their senders and subjects: only distinct texts are collated. A million rows'
+  // texts are each a miss: the next batch's are fetched ahead, and a batch's texts are hashed
+  // before any is looked up, so that the misses overlap.
+  TTextNumbers numbers(FEntries.size());
   ranks.resize(FEntries.size());
-  for (size_t row = 0; row < FEntries.size(); ++row) {
-    const TMessageEntry& e = FEntries[row];
-    const std::string_view text = column == lcFrom      ? (FStore ? FStore->Author(e).Text() : std::string_view())
-                                  : column == lcSubject ? e.Header.Subject.view()
-                                                        : e.Header.To.view();
-    auto [it, added] = ids.try_emplace(text, static_cast<uint32_t>(texts.size()));
-    if (added) texts.push_back(text);
-    ranks[row] = it->second;
+  constexpr size_t Batch = 32;
+  std::string_view texts[Batch];
+  uint32_t hashes[Batch];
+  const TSharedText TEMLHeader::*field = column == lcFrom      ? &TEMLHeader::From // as a rule
+                                         : column == lcSubject ? &TEMLHeader::Subject
+                                                               : &TEMLHeader::To;
+  for (size_t first = 0; first < FEntries.size(); first += Batch) {
+    const size_t count = std::min(Batch, FEntries.size() - first);
+    for (size_t ahead = first + Batch; ahead < std::min(first + 2 * Batch, FEntries.size()); ++ahead)
+      __builtin_prefetch((FEntries[ahead].Header.*field).data());
+    for (size_t i = 0; i < count; ++i) {
+      const TMessageEntry& e = FEntries[first + i];
+      texts[i] = column == lcFrom      ? (FStore ? FStore->Author(e).Text() : std::string_view())
+                 : column == lcSubject ? e.Header.Subject.view()
+                                       : e.Header.To.view();
+      hashes[i] = TTextNumbers::Hash(texts[i]);
+      numbers.Prefetch(hashes[i]);
+    }
+    for (size_t i = 0; i < count; ++i) ranks[first + i] = numbers.Number(texts[i], hashes[i]) - 1;
   }
   std::vector<uint32_t> rankOfText;
-  LocaleRanks(texts, rankOfText);
+  LocaleRanks(numbers.Texts(), rankOfText);
   for (uint32_t& r : ranks)
     r = rankOfText[r];
   return ranks;

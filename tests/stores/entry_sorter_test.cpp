@@ -73,22 +73,31 @@ TEST_F(EntrySorterTest, TextsThatCollateEqualKeepTheirOrderBothWays) {
 }
 
 // The ranks made once per column give the order that comparing the rows pair by pair gives, with
-// the locale installed and with the byte order that stands in without one.
+// the locale installed and with the byte order that stands in without one; also for texts enough
+// to be ranked in two halves (texts that collate equal in both).
 TEST_F(EntrySorterTest, RanksGiveThePairwiseOrder) {
   const std::vector<std::string> subjects = {
       "Re: b", "re: B", "\xC4pfel", "Apfel", "apfel", "", "Zebra", "zebra", "ab\x01" "c", "abc",
       "10 items", "9 items", "\xE9t\xE9", "ete", "Ete", "Re: b"};
+  const std::vector<std::string> many = [&] {
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < 50000; ++i) texts.push_back(subjects[i % subjects.size()] + std::to_string(i % 3001));
+    return texts;
+  }();
   for (bool withLocale : {true, false}) {
     if (!withLocale) SetLocaleCompare(nullptr);
-    std::vector<TMessageEntry> entries = WithSubjects(subjects);
-    for (bool descending : {false, true}) {
-      std::vector<uint32_t> ranked = Identity(entries.size()), pairwise = ranked;
-      TEntrySorter(entries, nullptr).Sort(ranked, lcSubject, descending);
-      std::stable_sort(pairwise.begin(), pairwise.end(), [&](uint32_t a, uint32_t b) {
-        int c = LocaleCompare(entries[a].Header.Subject, entries[b].Header.Subject, false);
-        return descending ? c > 0 : c < 0;
-      });
-      EXPECT_EQ(ranked, pairwise) << "locale " << withLocale << ", descending " << descending;
+    for (const std::vector<std::string>* list : {&subjects, &many}) {
+      std::vector<TMessageEntry> entries = WithSubjects(*list);
+      for (bool descending : {false, true}) {
+        std::vector<uint32_t> ranked = Identity(entries.size()), pairwise = ranked;
+        TEntrySorter(entries, nullptr).Sort(ranked, lcSubject, descending);
+        std::stable_sort(pairwise.begin(), pairwise.end(), [&](uint32_t a, uint32_t b) {
+          int c = LocaleCompare(entries[a].Header.Subject, entries[b].Header.Subject, false);
+          return descending ? c > 0 : c < 0;
+        });
+        EXPECT_EQ(ranked, pairwise) << "locale " << withLocale << ", descending " << descending
+                                    << ", rows " << list->size();
+      }
     }
   }
 }
