@@ -354,6 +354,12 @@ bool ReadHead(std::string_view bytes, THead& head) {
 
 } // namespace
 
+std::string CachedStorePath(const std::string& storePath) {
+  std::error_code error;
+  std::string path = std::filesystem::absolute(storePath, error).lexically_normal().string();
+  return error ? std::string() : path;
+}
+
 std::string RowCacheFile(const std::string& storePath) {
   namespace fs = std::filesystem;
   std::string folder;
@@ -373,8 +379,8 @@ std::string RowCacheFile(const std::string& storePath) {
   if (lstat(folder.c_str(), &own) != 0 || !S_ISDIR(own.st_mode) || own.st_uid != geteuid() ||
       (own.st_mode & 022))
     return {};
-  const std::string store = fs::absolute(storePath, error).lexically_normal().string();
-  if (error) return {};
+  const std::string store = CachedStorePath(storePath);
+  if (store.empty()) return {};
   // Never beside the store.
   struct stat storeFolder{};
   if (stat(ExtractFilePath(store).c_str(), &storeFolder) == 0 && storeFolder.st_dev == own.st_dev &&
@@ -401,7 +407,7 @@ uint64_t FileBytesHash(const TFileStream& file, uint64_t begin, uint64_t end) {
 TRowCacheKey RowCacheKeyOf(const TFileStream& file, const std::string& path,
                            const TFileStamp& stamp) {
   TRowCacheKey key;
-  key.Path = path;
+  key.Path = CachedStorePath(path);
   key.Stamp = stamp;
   key.Head = FileBytesHash(file, 0, std::min(stamp.size, RowCacheEdgeBytes));
   key.Tail = FileBytesHash(file, stamp.size - std::min(stamp.size, RowCacheEdgeBytes), stamp.size);

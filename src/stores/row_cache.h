@@ -22,7 +22,7 @@ constexpr uint64_t RowCacheEdgeBytes = 64 << 10;
 
 // What a store file was when its rows were cached.
 struct TRowCacheKey {
-  std::string Path;  // as the store was loaded
+  std::string Path;  // absolute (CachedStorePath), however the store was named
   TFileStamp Stamp;  // size, modification time, inode
   uint64_t Head = 0; // hash of its first RowCacheEdgeBytes
   uint64_t Tail = 0; // hash of the last RowCacheEdgeBytes before Stamp.size
@@ -40,6 +40,9 @@ struct TRowCache : TRowCacheFacts {
   std::vector<TMessageEntry> Rows;
 };
 
+// The store's path as its cache knows it: absolute, without "." and ".." parts; "" when there is
+// none to be had.
+std::string CachedStorePath(const std::string& storePath);
 // The cache file of the store at path: in PELLORA_CACHE_DIR when it is set (no cache when it
 // is set and empty), else in "pellora" of the user's cache folder; "" when there is none to be
 // had (the folder cannot be made, is not the user's own or is the store's own folder).

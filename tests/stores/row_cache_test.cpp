@@ -137,6 +137,27 @@ TEST(RowCache, SameRowsWithAndWithout) {
   EXPECT_EQ(cache.Files().size(), files.size()); // one each, nothing left half-written
 }
 
+// The cache is the file's, however its path is spelled: each spelling reopens from it, its rows
+// naming the store as it was named this time.
+TEST(RowCache, AnySpellingOfThePathReopensFromTheCache) {
+  TCacheFolder cache;
+  test::TTempDir stores;
+  const std::string path = stores.Write("box", Classic);
+  stores.MakeDir("sub");
+  const std::string here = std::filesystem::current_path();
+  std::filesystem::current_path(stores.Path());
+  const std::string spellings[] = {"box", "./sub/../box", path};
+  ASSERT_EQ(Load(spellings[0], false).Source, TMailboxFileStore::rfFile);
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    const TLoaded again = Load(spelling);
+    EXPECT_EQ(again.Source, TMailboxFileStore::rfCache);
+    ExpectSame(again, LoadWithoutCache(spelling));
+  }
+  std::filesystem::current_path(here);
+  EXPECT_EQ(cache.Files().size(), 1u);
+}
+
 // A file changed in any part of its key loads from the file, and its cache is written anew.
 TEST(RowCache, ChangedFileLoadsFromTheFile) {
   const std::string large = [] {

@@ -270,6 +270,9 @@ bool TMailboxFileStore::LoadFromCache(const std::string& cacheFile, const TRowCa
   const auto rule = static_cast<TMailboxRule>(cache.Facts[0]);
   std::vector<TMessageEntry>& rows = Rows();
   rows = std::move(cache.Rows);
+  // The store may have been named otherwise when its rows were cached.
+  const TSharedText sharedPath(StorePath());
+  for (TMessageEntry& entry : rows) entry.Path = sharedPath;
   for (TStoreNote& note : cache.Notes) Note(std::move(note));
   FRule = rule;
   FRowSource = grew ? rfCacheThenFile : rfCache;
@@ -305,17 +308,15 @@ bool TMailboxFileStore::LoadFromCache(const std::string& cacheFile, const TRowCa
   return true;
 }
 
-bool TMailboxFileStore::CachedRowsFit(const std::vector<TMessageEntry>& rows,
-                                      uint64_t size) const {
+bool TMailboxFileStore::CachedRowsFit(const std::vector<TMessageEntry>& rows, uint64_t size) {
   // As a load makes them: numbered in order, each running to the next one's separator line,
   // the last to the end of the file, within the file.
-  const std::string_view path = StorePath();
   for (size_t i = 0; i < rows.size(); ++i) {
     const TMessageEntry& entry = rows[i];
     const int64_t end = i + 1 < rows.size() ? rows[i + 1].StartOffset : static_cast<int64_t>(size);
     if (entry.Index != static_cast<int32_t>(i) || entry.StartOffset < 0 ||
         entry.StartOffset >= entry.EndOffset || entry.EndOffset != end ||
-        entry.EndOffset - entry.StartOffset < entry.Parting || entry.Path.view() != path)
+        entry.EndOffset - entry.StartOffset < entry.Parting)
       return false;
   }
   return true;
