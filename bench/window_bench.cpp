@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The reading pane's web engine refuses to start as root with its sandbox, as the program's own
+  // start says.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   // The user's settings are neither read nor written.
   char config[] = "/tmp/pellora-bench-window-XXXXXX";
   if (!mkdtemp(config)) return 1;

@@ -105,7 +105,7 @@ constexpr size_t BigPayload = 4 << 20;
 
 class TWriter {
 public:
-  TWriter(TPacker* packer = nullptr) : FPacker(packer) {}
+  explicit TWriter(TPacker* packer = nullptr) : FPacker(packer) {}
   std::string Bytes;
   bool Ok = true; // false when the packer failed
   void U8(uint8_t v) { Bytes += static_cast<char>(v); }
@@ -218,7 +218,7 @@ private:
     }
     {
       const std::lock_guard lock(FLock);
-      FProduced = whole ? produced : 0; // nothing of a damaged payload is read further
+      FProduced = produced;
       FState = whole ? sWhole : sFailed;
     }
     FChanged.notify_all();
