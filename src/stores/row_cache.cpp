@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace pellora {
@@ -533,75 +534,79 @@ bool DecodeRowCacheKey(std::string_view bytes, TRowCacheKey& key) {
 }
 
 bool DecodeRowCache(std::string_view bytes, TRowCache& cache) {
-  THead head;
-  if (!ReadHead(bytes, head)) return false;
-  // Read as it is unpacked.
-  TUnpacking raw(head.Packed, head.RawSize);
-  if (raw.Failed()) return false;
-  cache.Key = std::move(head.Key);
-  TReader in(raw, head.RawSize);
-  const uint64_t facts = in.Count(1);
-  if (facts > MaxFacts) return false;
-  cache.Facts.resize(facts);
-  for (int64_t& fact : cache.Facts) fact = in.Signed();
-  const uint64_t notes = in.Count(4);
-  cache.Notes.clear();
-  for (uint64_t i = 0; i < notes && in.Ok(); ++i) {
-    const uint8_t kind = in.U8();
-    if (kind > nkSkippedMessage) return false;
-    std::string name(in.Text());
-    std::string reason(in.Text());
-    cache.Notes.emplace_back(static_cast<TNoteKind>(kind), std::move(name), std::move(reason), in.Signed());
-  }
-  const uint64_t textCount = in.Count(1);
-  std::vector<TSharedText> texts;
-  texts.reserve(textCount + 1);
-  texts.emplace_back();
-  for (uint64_t i = 0; i < textCount && in.Ok(); ++i) {
-    const std::string_view text = in.Text();
-    if (text.empty()) return false; // the empty text has no number of its own
-    texts.emplace_back(text);
-  }
-  const uint64_t rows = in.Count(MinRowBytes);
-  cache.Rows.clear();
-  cache.Rows.reserve(rows);
-  int64_t index = -1, line = 0, end = 0;
-  // A million rows name a few million texts: each text is counted once for all its rows rather
-  // than written to from each of them, scattered as they are in memory.
-  std::vector<uint32_t> holders(texts.size());
-  auto text = [&]() {
-    uint64_t number = in.Var();
-    if (number >= texts.size()) {
-      in.Fail();
-      number = 0;
+  try {
+    THead head;
+    if (!ReadHead(bytes, head)) return false;
+    // Read as it is unpacked.
+    TUnpacking raw(head.Packed, head.RawSize);
+    if (raw.Failed()) return false;
+    cache.Key = std::move(head.Key);
+    TReader in(raw, head.RawSize);
+    const uint64_t facts = in.Count(1);
+    if (facts > MaxFacts) return false;
+    cache.Facts.resize(facts);
+    for (int64_t& fact : cache.Facts) fact = in.Signed();
+    const uint64_t notes = in.Count(4);
+    cache.Notes.clear();
+    for (uint64_t i = 0; i < notes && in.Ok(); ++i) {
+      const uint8_t kind = in.U8();
+      if (kind > nkSkippedMessage) return false;
+      std::string name(in.Text());
+      std::string reason(in.Text());
+      cache.Notes.emplace_back(static_cast<TNoteKind>(kind), std::move(name), std::move(reason), in.Signed());
     }
-    ++holders[number];
-    return texts[number].UncountedCopy();
-  };
-  for (uint64_t i = 0; i < rows && in.Ok(); ++i) {
-    TMessageEntry& entry = cache.Rows.emplace_back();
-    entry.Index = static_cast<int32_t>(Wrap(index + 1, in.Signed()));
-    entry.StartLine = Wrap(line, in.Signed());
-    entry.StartOffset = Wrap(end, in.Signed());
-    entry.EndOffset = Wrap(entry.StartOffset, in.Signed());
-    entry.Header.Size = Wrap(in.Signed(), Diff(entry.EndOffset, entry.StartOffset));
-    entry.Fingerprint = static_cast<uint32_t>(in.Fixed(4));
-    const uint64_t date = in.Fixed(8);
-    std::memcpy(&entry.Header.Date, &date, sizeof date);
-    entry.Header.Priority = static_cast<int32_t>(in.Signed());
-    if (const uint64_t flags = in.Var()) entry.Flags = static_cast<uint32_t>(flags - 1);
-    const uint8_t ends = in.U8();
-    entry.Parting = ends & 0x0F;
-    if (entry.Parting > 2 || (ends >> 4) > rsDeleted) in.Fail();
-    entry.State = static_cast<TRowState>(ends >> 4);
-    entry.*EntryText = text();
-    for (auto field : HeaderTexts) entry.Header.*field = text();
-    index = entry.Index;
-    line = entry.StartLine;
-    end = entry.EndOffset;
+    const uint64_t textCount = in.Count(1);
+    std::vector<TSharedText> texts;
+    texts.reserve(textCount + 1);
+    texts.emplace_back();
+    for (uint64_t i = 0; i < textCount && in.Ok(); ++i) {
+      const std::string_view text = in.Text();
+      if (text.empty()) return false; // the empty text has no number of its own
+      texts.emplace_back(text);
+    }
+    const uint64_t rows = in.Count(MinRowBytes);
+    cache.Rows.clear();
+    cache.Rows.reserve(rows);
+    int64_t index = -1, line = 0, end = 0;
+    // A million rows name a few million texts: each text is counted once for all its rows rather
+    // than written to from each of them, scattered as they are in memory.
+    std::vector<uint32_t> holders(texts.size());
+    auto text = [&]() {
+      uint64_t number = in.Var();
+      if (number >= texts.size()) {
+        in.Fail();
+        number = 0;
+      }
+      ++holders[number];
+      return texts[number].UncountedCopy();
+    };
+    for (uint64_t i = 0; i < rows && in.Ok(); ++i) {
+      TMessageEntry& entry = cache.Rows.emplace_back();
+      entry.Index = static_cast<int32_t>(Wrap(index + 1, in.Signed()));
+      entry.StartLine = Wrap(line, in.Signed());
+      entry.StartOffset = Wrap(end, in.Signed());
+      entry.EndOffset = Wrap(entry.StartOffset, in.Signed());
+      entry.Header.Size = Wrap(in.Signed(), Diff(entry.EndOffset, entry.StartOffset));
+      entry.Fingerprint = static_cast<uint32_t>(in.Fixed(4));
+      const uint64_t date = in.Fixed(8);
+      std::memcpy(&entry.Header.Date, &date, sizeof date);
+      entry.Header.Priority = static_cast<int32_t>(in.Signed());
+      if (const uint64_t flags = in.Var()) entry.Flags = static_cast<uint32_t>(flags - 1);
+      const uint8_t ends = in.U8();
+      entry.Parting = ends & 0x0F;
+      if (entry.Parting > 2 || (ends >> 4) > rsDeleted) in.Fail();
+      entry.State = static_cast<TRowState>(ends >> 4);
+      entry.*EntryText = text();
+      for (auto field : HeaderTexts) entry.Header.*field = text();
+      index = entry.Index;
+      line = entry.StartLine;
+      end = entry.EndOffset;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) texts[i].AddHolders(holders[i]);
+    return in.Ok() && in.Left() == 0 && raw.Whole();
+  } catch (const std::bad_alloc&) {
+    return false; // room for the counts a damaged cache says, before its bytes disprove them
   }
-  for (size_t i = 0; i < texts.size(); ++i) texts[i].AddHolders(holders[i]);
-  return in.Ok() && in.Left() == 0 && raw.Whole();
 }
 
 bool ReadRowCacheFile(const std::string& file, std::string& bytes) {
