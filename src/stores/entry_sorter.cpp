@@ -27,12 +27,12 @@ const std::vector<uint32_t>& TEntrySorter::RanksOf(int column) {
   for (size_t first = 0; first < FEntries.size(); first += Batch) {
     const size_t count = std::min(Batch, FEntries.size() - first);
     for (size_t ahead = first + Batch; ahead < std::min(first + 2 * Batch, FEntries.size()); ++ahead)
-      __builtin_prefetch((FEntries[ahead].Header.*field).data());
+      PrefetchMemory((FEntries[ahead].Header.*field).data());
     for (size_t i = 0; i < count; ++i) {
       const TMessageEntry& e = FEntries[first + i];
-      texts[i] = column == lcFrom      ? (FStore ? FStore->Author(e).Text() : std::string_view())
-                 : column == lcSubject ? e.Header.Subject.view()
-                                       : e.Header.To.view();
+      texts[i] = column != lcFrom ? (e.Header.*field).view()
+                 : FStore         ? FStore->Author(e).Text()
+                                  : std::string_view();
       hashes[i] = TTextNumbers::Hash(texts[i]);
       numbers.Prefetch(hashes[i]);
     }

@@ -8,6 +8,15 @@
 
 namespace pellora {
 
+// Asks for the memory at address ahead of its use; nothing where the compiler cannot.
+inline void PrefetchMemory(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // Numbers distinct texts from 1 in the order they come: an open-addressed table of numbers
 // with their hashes' low halves (a table of nodes takes seconds over a million rows' texts).
 // Such a table overflows every cache, so each lookup is a miss: a caller with many texts hashes
@@ -18,8 +27,7 @@ public:
   static uint32_t Hash(std::string_view text) {
     return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
   }
-  void Prefetch(uint32_t hash) const { __builtin_prefetch(&FSlots[hash & FMask]); }
-  uint32_t Number(std::string_view text) { return Number(text, Hash(text)); }
+  void Prefetch(uint32_t hash) const { PrefetchMemory(&FSlots[hash & FMask]); }
   uint32_t Number(std::string_view text, uint32_t hash) {
     for (size_t at = hash & FMask;; at = (at + 1) & FMask) {
       TSlot& slot = FSlots[at];
