@@ -4,6 +4,8 @@
 #include "stores/text_numbers.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -45,17 +47,55 @@ const std::vector<uint32_t>& TEntrySorter::RanksOf(int column) {
   return ranks;
 }
 
+namespace {
+
+// A key's bits as an unsigned number that orders as the key does.
+uint64_t OrderBits(bool v) { return v; }
+uint64_t OrderBits(uint32_t v) { return v; }
+uint64_t OrderBits(int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v)) ^ (1ull << 63); }
+uint64_t OrderBits(int64_t v) { return static_cast<uint64_t>(v) ^ (1ull << 63); }
+uint64_t OrderBits(double v) {
+  const uint64_t bits = std::bit_cast<uint64_t>(v == 0 ? 0.0 : v); // -0 equals 0
+  return bits >> 63 ? ~bits : bits | (1ull << 63);
+}
+
+struct TKeyed {
+  uint64_t Key;
+  uint32_t Row;
+};
+
+// Sorts stably by key, a byte at a time from the lowest; a byte that all keys share is passed
+// over, so a column of few values (a flag, a priority) takes one pass or none.
+void RadixSort(std::vector<TKeyed>& keyed) {
+  const size_t n = keyed.size();
+  std::vector<std::array<size_t, 256>> counts(8, std::array<size_t, 256>{});
+  for (const TKeyed& k : keyed)
+    for (int b = 0; b < 8; ++b) ++counts[b][(k.Key >> (8 * b)) & 0xFF];
+  std::vector<TKeyed> other(n);
+  for (int b = 0; b < 8; ++b) {
+    std::array<size_t, 256>& at = counts[b];
+    if (std::find(at.begin(), at.end(), n) != at.end()) continue;
+    size_t sum = 0;
+    for (size_t& c : at) sum += std::exchange(c, sum);
+    for (const TKeyed& k : keyed) other[at[(k.Key >> (8 * b)) & 0xFF]++] = k;
+    keyed.swap(other);
+  }
+}
+
+} // namespace
+
 void TEntrySorter::Sort(std::vector<uint32_t>& order, int column, bool descending) {
   // Each row's key is taken once, beside its position: the sort then runs over one small array
-  // and never reaches into the rows, which at a million rows no cache holds.
+  // and never reaches into the rows, which at a million rows no cache holds. A descending sort
+  // is an ascending one of the keys' complements, so that equal keys keep their order.
   auto sortBy = [&](auto key) {
-    using TKeyed = std::pair<decltype(key(0u)), uint32_t>;
     std::vector<TKeyed> keyed(order.size());
-    for (size_t i = 0; i < order.size(); ++i) keyed[i] = {key(order[i]), order[i]};
-    std::stable_sort(keyed.begin(), keyed.end(), [descending](const TKeyed& a, const TKeyed& b) {
-      return descending ? b.first < a.first : a.first < b.first;
-    });
-    for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].second;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const uint64_t bits = OrderBits(key(order[i]));
+      keyed[i] = {descending ? ~bits : bits, order[i]};
+    }
+    RadixSort(keyed);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].Row;
   };
   auto entry = [&](uint32_t row) -> const TMessageEntry& { return FEntries[row]; };
   switch (column) {

@@ -4,8 +4,11 @@
 #include "platform/pellora_error.h"
 #include "stores/kinds/store_kinds.h"
 #include "stores/mailbox_file.h"
+#include "stores/text_numbers.h"
 
+#include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace pellora {
 
@@ -48,18 +51,39 @@ void TMailbox::SortEntries() {
   std::iota(FOrder.begin(), FOrder.end(), 0u);
   Sort(FSortColumn, FSortDescending);
   // In place, cycle by cycle: a second copy of the rows would double the memory of a big store.
+  // The cycles are walked first over the order alone, which is small: the moves of the rows,
+  // which at a million rows no cache holds, then know their next rows and ask for them ahead.
+  constexpr uint32_t CycleEnd = UINT32_MAX;
+  std::vector<uint32_t> steps;
   for (uint32_t start = 0; start < FOrder.size(); ++start) {
     if (FOrder[start] == start) continue;
-    TMessageEntry held = std::move(FEntries[start]);
-    uint32_t at = start;
-    while (FOrder[at] != start) {
-      const uint32_t from = FOrder[at];
-      FEntries[at] = std::move(FEntries[from]);
-      FOrder[at] = at;
-      at = from;
+    for (uint32_t at = start; FOrder[at] != at;) {
+      steps.push_back(at);
+      at = std::exchange(FOrder[at], at);
     }
-    FEntries[at] = std::move(held);
-    FOrder[at] = at;
+    steps.push_back(CycleEnd);
+  }
+  constexpr size_t Ahead = 16;
+  auto prefetchRow = [&](uint32_t row) {
+    if (row == CycleEnd) return;
+    const char* bytes = reinterpret_cast<const char*>(&FEntries[row]);
+    for (size_t at = 0; at < sizeof(TMessageEntry); at += 64) PrefetchMemory(bytes + at);
+    PrefetchMemory(bytes + sizeof(TMessageEntry) - 1);
+  };
+  size_t asked = 0; // steps whose rows were asked for
+  auto askAhead = [&](size_t at) {
+    for (; asked < std::min(at + Ahead, steps.size()); ++asked) prefetchRow(steps[asked]);
+  };
+  for (size_t first = 0; first < steps.size(); ++first) {
+    askAhead(first);
+    TMessageEntry held = std::move(FEntries[steps[first]]);
+    size_t at = first;
+    for (; steps[at + 1] != CycleEnd; ++at) {
+      askAhead(at + 1);
+      FEntries[steps[at]] = std::move(FEntries[steps[at + 1]]);
+    }
+    FEntries[steps[at]] = std::move(held);
+    first = at + 1; // the cycle's end
   }
   FSorter.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "pellora_version.h"
 #include "platform/safe_files.h"
+#include "platform/system_info.h"
 #include "stores/file_stream.h"
 #include "stores/text_numbers.h"
 
@@ -567,6 +568,7 @@ bool DecodeRowCache(std::string_view bytes, TRowCache& cache) {
     const uint64_t rows = in.Count(MinRowBytes);
     cache.Rows.clear();
     cache.Rows.reserve(rows);
+    AdviseLargePages(cache.Rows.data(), rows * sizeof(TMessageEntry));
     int64_t index = -1, line = 0, end = 0;
     // A million rows name a few million texts: each text is counted once for all its rows rather
     // than written to from each of them, scattered as they are in memory.

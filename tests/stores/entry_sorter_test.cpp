@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace pellora {
@@ -132,6 +133,45 @@ TEST_F(EntrySorterTest, NumberColumnsAreStableBothWays) {
   // Rows without flags all weigh the same: nothing moves.
   sorter.Sort(rows, lcFlag, true);
   EXPECT_EQ(rows, (std::vector<uint32_t>{4, 1, 3, 2, 0}));
+}
+
+// Keys of every sign and size, many of them equal, over many rows: each number column in both
+// directions gives what a stable sort of the column's values gives.
+TEST_F(EntrySorterTest, NumberColumnsOrderAsTheirValuesAtAnySizeAndSign) {
+  const TDateTime dates[] = {0.0, -0.0, -1.5, 45000.25, 45000.2500001, -700000, 1e-9, 2.0};
+  const int64_t sizes[] = {0, 1, 255, 256, 65536, 1ll << 33, (1ll << 33) + 1, 7};
+  const int32_t numbers[] = {0, -1, 1, -256, 256, INT32_MIN, INT32_MAX, 3};
+  std::vector<TMessageEntry> entries(3000);
+  uint32_t seed = 12345;
+  auto pick = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16 & 7; };
+  for (TMessageEntry& e : entries) {
+    e.Header.Date = dates[pick()];
+    e.Header.Size = sizes[pick()];
+    e.Header.Priority = numbers[pick()];
+    e.Index = numbers[pick()];
+  }
+  auto value = [&](int column, uint32_t row) -> double {
+    const TMessageEntry& e = entries[row];
+    switch (column) {
+    case lcReceived: return e.Header.Date;
+    case lcSize: return static_cast<double>(e.Header.Size); // exact for these sizes
+    case lcPriority: return e.Header.Priority;
+    default: return e.Index;
+    }
+  };
+  TEntrySorter sorter(entries, nullptr);
+  for (int column : {lcReceived, lcSize, lcPriority, lcIndex}) {
+    for (bool descending : {false, true}) {
+      std::vector<uint32_t> rows = Identity(entries.size());
+      std::reverse(rows.begin(), rows.end()); // equal rows keep this order, not the rows'
+      std::vector<uint32_t> expected = rows;
+      std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+        return descending ? value(column, b) < value(column, a) : value(column, a) < value(column, b);
+      });
+      sorter.Sort(rows, column, descending);
+      EXPECT_EQ(rows, expected) << "column " << column << (descending ? " descending" : "");
+    }
+  }
 }
 
 } // namespace
