@@ -1,6 +1,5 @@
 #include "platform/system_info.h"
 
-#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -54,18 +53,6 @@ uint64_t PhysicalMemoryBytes() {
   long pages = sysconf(_SC_PHYS_PAGES);
   long size = sysconf(_SC_PAGE_SIZE);
   return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
-}
-
-void AdviseLargePages(const void* address, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t Large = 2u << 20;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(address) + Large - 1) & ~(Large - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + bytes) & ~(Large - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)address;
-  (void)bytes;
-#endif
 }
 
 } // namespace pellora

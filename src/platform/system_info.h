@@ -1,5 +1,4 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,9 +11,5 @@ std::string ProcessorName();
 // The number of processors (cores) the system counts.
 int ProcessorCount();
 uint64_t PhysicalMemoryBytes();
-// Asks that memory about to be filled (rows by the hundred megabytes) be backed by large pages:
-// fewer faults while it is filled and fewer misses of the address cache when it is read out of
-// order. A hint: where the system has no such pages, nothing changes.
-void AdviseLargePages(const void* address, size_t bytes);
 
 } // namespace pellora

@@ -1,10 +1,10 @@
 #include "stores/mailbox.h"
 
 #include "platform/date_time.h"
+#include "platform/memory_hints.h"
 #include "platform/pellora_error.h"
 #include "stores/kinds/store_kinds.h"
 #include "stores/mailbox_file.h"
-#include "stores/text_numbers.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,8 +1,8 @@
 #include "stores/row_cache.h"
 
 #include "pellora_version.h"
+#include "platform/memory_hints.h"
 #include "platform/safe_files.h"
-#include "platform/system_info.h"
 #include "stores/file_stream.h"
 #include "stores/text_numbers.h"
 

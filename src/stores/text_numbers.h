@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/memory_hints.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -7,15 +9,6 @@
 #include <vector>
 
 namespace pellora {
-
-// Asks for the memory at address ahead of its use; nothing where the compiler cannot.
-inline void PrefetchMemory(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
 
 // Numbers distinct texts from 1 in the order they come: an open-addressed table of numbers
 // with their hashes' low halves (a table of nodes takes seconds over a million rows' texts).
